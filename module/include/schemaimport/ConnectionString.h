@@ -177,9 +177,48 @@ constexpr bool IsWordCharacter(Char ch) {
          (ch >= Char('0') && ch <= Char('9')) || ch == Char('_');
 }
 
+// The text with the password of every URL's user information in it
+// ("scheme://user:password@host") replaced by "****". In free text the
+// authority also ends at a blank or a quote.
 template <typename Char>
-std::basic_string<Char> MaskPasswords(std::basic_string_view<Char> text) {
+std::basic_string<Char> MaskUrlPasswords(std::basic_string_view<Char> text) {
   constexpr Char kMask[] = {Char('*'), Char('*'), Char('*'), Char('*'), Char(0)};
+  constexpr Char kAuthorityEnds[] = {Char('/'), Char('?'), Char('#'), Char(' '), Char('\t'), Char('\r'), Char('\n'),
+                                     Char('"'), Char('\''), Char(0)};
+  constexpr Char kSlashes[] = {Char(':'), Char('/'), Char('/'), Char(0)};
+  std::basic_string<Char> out;
+  std::size_t copied = 0;
+  for (std::size_t marker = text.find(kSlashes); marker != std::basic_string_view<Char>::npos;
+       marker = text.find(kSlashes, marker + 3)) {
+    const std::size_t start = marker + 3;
+    if (start < copied) continue;  // inside a part already masked
+    std::size_t end = text.find_first_of(kAuthorityEnds, start);
+    if (end == std::basic_string_view<Char>::npos) end = text.size();
+    std::size_t at = text.substr(start, end - start).rfind(Char('@'));
+    if (at == std::basic_string_view<Char>::npos) {
+      // A '/' typed into a password ends the authority early: the user
+      // information then runs to the last '@' of the URL's text.
+      constexpr Char kUrlEnds[] = {Char('?'), Char(' '), Char('\t'), Char('\r'), Char('\n'), Char('"'), Char('\''), Char(0)};
+      std::size_t urlEnd = text.find_first_of(kUrlEnds, start);
+      if (urlEnd == std::basic_string_view<Char>::npos) urlEnd = text.size();
+      at = text.substr(start, urlEnd - start).rfind(Char('@'));
+      if (at == std::basic_string_view<Char>::npos) continue;
+    }
+    const std::size_t colon = text.substr(start, at).find(Char(':'));
+    if (colon == std::basic_string_view<Char>::npos) continue;
+    out.append(text.substr(copied, start + colon + 1 - copied));
+    out += kMask;
+    copied = start + at;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+template <typename Char>
+std::basic_string<Char> MaskPasswords(std::basic_string_view<Char> original) {
+  constexpr Char kMask[] = {Char('*'), Char('*'), Char('*'), Char('*'), Char(0)};
+  const std::basic_string<Char> unmasked = MaskUrlPasswords(original);
+  const std::basic_string_view<Char> text(unmasked);
   std::basic_string<Char> out;
   out.reserve(text.size());
   std::size_t pos = 0;
@@ -209,6 +248,12 @@ std::basic_string<Char> MaskPasswords(std::basic_string_view<Char> text) {
     std::size_t end;
     if (value < text.size() && text[value] == Char('{')) {
       end = BracedEnd<Char>(text, value, nullptr);
+    } else if (pos > 0 && (text[pos - 1] == Char('?') || text[pos - 1] == Char('&'))) {
+      // A URL's query parameter: its value ends at the next parameter.
+      constexpr Char kValueEnds[] = {Char('&'), Char('#'), Char(';'), Char(' '), Char('\t'), Char('\r'),
+                                     Char('\n'), Char('"'), Char('\''), Char(0)};
+      end = text.find_first_of(kValueEnds, value);
+      if (end == std::basic_string_view<Char>::npos) end = text.size();
     } else {
       constexpr Char kValueEnds[] = {Char(';'), Char('\r'), Char('\n'), Char(0)};
       end = text.find_first_of(kValueEnds, value);
@@ -290,7 +335,8 @@ inline bool IsPasswordKey(std::string_view key) { return connection_string_detai
 
 // The text with the value of every PWD=... or Password=... in it replaced by
 // "****", whatever surrounds it: a connection string, or a message that
-// quotes one. A key counts as a whole word (not "MyPwd"); its value is read
+// quotes one; and the password of every URL in it (scheme://user:****@host,
+// and a query's password=**** up to the next '&'). A key counts as a whole word (not "MyPwd"); its value is read
 // as the rules above read it (a braced value to its closing brace, any
 // other to the next ';'), except that in free text a line break also ends
 // a value that is not braced.
